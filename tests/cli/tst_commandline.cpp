@@ -1,6 +1,7 @@
 // The command line as the program reads it: the commands, their options and
 // the site addresses, with what each malformed value is refused for.
 #include "cli/commandline.h"
+#include "engine/net/routes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ private Q_SLOTS:
     void refused();
     void rates_data();
     void rates();
+    void proxies_data();
+    void proxies();
 };
 
 void TestCommandLine::siteAddress_data()
@@ -34,6 +37,10 @@ void TestCommandLine::siteAddress_data()
     QTest::newRow("host and port") << u"localhost:8000"_s << u"localhost 8000 localhost:8000"_s;
     QTest::newRow("IPv6 with port") << u"[::1]:8000"_s << u"::1 8000 [::1]:8000"_s;
     QTest::newRow("refused") << u"localhost:0"_s << QString();
+    QTest::newRow("https, port 443") << u"https://localhost"_s << u"localhost 443 localhost tls"_s;
+    QTest::newRow("https with port and slash")
+        << u"HTTPS://example.org:8443/"_s << u"example.org 8443 example.org:8443 tls"_s;
+    QTest::newRow("http:// said") << u"http://[::1]:8000"_s << u"::1 8000 [::1]:8000"_s;
 }
 
 void TestCommandLine::siteAddress()
@@ -50,8 +57,9 @@ void TestCommandLine::siteAddress()
         return;
     }
     QCOMPARE(u"%1 %2 %3"_s.arg(address.host)
-                 .arg(address.port)
-                 .arg(QString::fromLatin1(address.authority)),
+                     .arg(address.port)
+                     .arg(QString::fromLatin1(address.authority))
+                 + (address.tls ? u" tls"_s : u""_s),
              parsed);
 }
 
@@ -188,8 +196,9 @@ void TestCommandLine::refused_data()
     QTest::newRow("option without value") << QStringList{u"--site"_s} << u"site"_s;
     // Site addresses: nothing, no host, zero, too big or signed port, a
     // scheme, path or user part, a bare or unclosed IPv6 address.
-    const QString addresses = u"|:8000|localhost:0|localhost:65536|localhost:+80|http://localhost|"
-                              "localhost/videos|me@localhost|::1|[::1:8000"_s;
+    const QString addresses = u"|:8000|localhost:0|localhost:65536|localhost:+80|ftp://localhost|"
+                              "https://|https://localhost/videos|localhost/videos|me@localhost|::1|"
+                              "[::1:8000"_s;
     for (const QString &address : addresses.split(u'|'))
         QTest::addRow("site '%s'", qPrintable(address))
             << QStringList{u"--site="_s + address} << u"--site"_s;
@@ -212,6 +221,9 @@ void TestCommandLine::refused_data()
     QTest::newRow("--stall-timeout with account show")
         << QStringList{u"account"_s, u"show"_s, u"--stall-timeout=1"_s} << u"account set"_s;
     QTest::newRow("-q for the window") << QStringList{u"-q"_s} << u"goes with a command"_s;
+    QTest::newRow("socks proxy") << QStringList{u"--proxy=socks5://h:1080"_s} << u"http://"_s;
+    QTest::newRow("proxy without host") << QStringList{u"--proxy=http://:3128"_s} << u"--proxy"_s;
+    QTest::newRow("cacert without file") << QStringList{u"--cacert="_s} << u"--cacert"_s;
     QTest::newRow("both descriptions")
         << QStringList{u"upload"_s, u"f"_s, u"--description=a"_s, u"--description-file=b"_s}
         << u"not both"_s;
@@ -246,6 +258,81 @@ void TestCommandLine::rates()
     QFETCH(QString, text);
     QFETCH(qint64, bytesPerSecond);
     QCOMPARE(parseRate(text), std::optional<qint64>(bytesPerSecond));
+}
+
+void TestCommandLine::proxies_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=VALUE
+    QTest::addColumn<QString>("option");          // --proxy, or nothing
+    // "HOST TLS" for each connection asked about, and the proxy it goes
+    // through ("direct", or "error: ..." for settings refused).
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("through");
+
+    const QStringList both{u"site.example 0"_s, u"site.example 1"_s};
+    QTest::newRow("nothing set") << QStringList{} << QString() << both
+                                 << QStringList{u"direct"_s, u"direct"_s};
+    QTest::newRow("each scheme its variable")
+        << QStringList{u"http_proxy=http://p1:3128"_s, u"https_proxy=p2:8080/"_s} << QString() << both
+        << QStringList{u"p1:3128"_s, u"p2:8080"_s};
+    QTest::newRow("upper case; lower case wins")
+        << QStringList{u"HTTP_PROXY=http://upper:1"_s, u"http_proxy=http://lower:2"_s,
+                       u"HTTPS_PROXY=http://[::1]:3"_s}
+        << QString() << both << QStringList{u"lower:2"_s, u"[::1]:3"_s};
+    QTest::newRow("no port: 1080") << QStringList{u"http_proxy=proxy.example"_s} << QString()
+                                   << QStringList{u"a 0"_s} << QStringList{u"proxy.example:1080"_s};
+    QTest::newRow("--proxy for both, over the variables")
+        << QStringList{u"http_proxy=http://p1:3128"_s} << u"http://u%40x:p%3Aw@cli:9"_s << both
+        << QStringList{u"cli:9"_s, u"cli:9"_s};
+    QTest::newRow("no_proxy: names, domains, addresses, ranges")
+        << QStringList{u"https_proxy=p:1"_s,
+                       u"NO_PROXY=localhost, .corp.example,example.org,[::1],10.0.0.0/8"_s}
+        << QString()
+        << QStringList{u"localhost 1"_s, u"LOCALHOST 1"_s, u"a.corp.example 1"_s,
+                       u"corp.example 1"_s, u"www.example.org 1"_s, u"badexample.org 1"_s,
+                       u"::1 1"_s, u"10.1.2.3 1"_s, u"11.1.2.3 1"_s}
+        << QStringList{u"direct"_s, u"direct"_s, u"direct"_s, u"direct"_s, u"direct"_s,
+                       u"p:1"_s,    u"direct"_s, u"direct"_s, u"p:1"_s};
+    QTest::newRow("no_proxy * applies to --proxy too")
+        << QStringList{u"no_proxy=*"_s} << u"cli:9"_s << both
+        << QStringList{u"direct"_s, u"direct"_s};
+    QTest::newRow("malformed variable") << QStringList{u"https_proxy=socks5://x:1"_s} << QString()
+                                        << both << QStringList{u"error: https_proxy"_s};
+}
+
+void TestCommandLine::proxies()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, option);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, through);
+    QProcessEnvironment env;
+    for (const QString &pair : environment)
+        env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+    QStringList args{u"uplark"_s};
+    if (!option.isEmpty())
+        args << u"--proxy"_s << option;
+    const CommandLine line = parseCommandLine(args);
+    QVERIFY2(line.error.isEmpty(), qPrintable(line.error));
+    RouteTable routes;
+    QString error;
+    if (!applyNetworkOptions(line, env, &routes, &error)) {
+        QVERIFY2(through.constFirst().startsWith(u"error: "_s), qPrintable(error));
+        QVERIFY2(error.contains(through.constFirst().mid(7)), qPrintable(error));
+        return;
+    }
+    QStringList got;
+    for (const QString &question : asked) {
+        const std::optional<ProxyAddress> proxy = routes.proxies().proxyFor(
+            question.section(u' ', 0, 0), question.section(u' ', 1) == u"1"_s);
+        got.append(proxy ? proxy->name() : u"direct"_s);
+    }
+    QCOMPARE(got, through);
+    if (option.contains(u'@')) {
+        // Percent-decoded; the name never shows the password.
+        QCOMPARE(routes.proxies().every->user, u"u@x"_s);
+        QCOMPARE(routes.proxies().every->password, u"p:w"_s);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
