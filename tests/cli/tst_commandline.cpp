@@ -13,6 +13,16 @@ using namespace uplark;
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(uplark::CommandLine::Action)
 
+namespace {
+
+// "a|b c|d" as the list {"a", "b c", "d"}; "" as the empty list.
+QStringList list(const QString &items)
+{
+    return items.isEmpty() ? QStringList() : items.split(u'|');
+}
+
+} // namespace
+
 class TestCommandLine : public QObject
 {
     Q_OBJECT
@@ -36,7 +46,13 @@ void TestCommandLine::siteAddress_data()
     QTest::newRow("host alone") << u"localhost"_s << u"localhost 80 localhost"_s;
     QTest::newRow("host and port") << u"localhost:8000"_s << u"localhost 8000 localhost:8000"_s;
     QTest::newRow("IPv6 with port") << u"[::1]:8000"_s << u"::1 8000 [::1]:8000"_s;
-    QTest::newRow("refused") << u"localhost:0"_s << QString();
+    // Refused: nothing, no host, zero, too big or signed port, a scheme,
+    // path or user part, a bare or unclosed IPv6 address.
+    const QString refused = u"|:8000|localhost:0|localhost:65536|localhost:+80|ftp://localhost|"
+                            "https://|https://localhost/videos|localhost/videos|me@localhost|::1|"
+                            "[::1:8000"_s;
+    for (const QString &address : refused.split(u'|'))
+        QTest::addRow("refused '%s'", qPrintable(address)) << address << QString();
     QTest::newRow("https, port 443") << u"https://localhost"_s << u"localhost 443 localhost tls"_s;
     QTest::newRow("https with port and slash")
         << u"HTTPS://example.org:8443/"_s << u"example.org 8443 example.org:8443 tls"_s;
@@ -67,84 +83,48 @@ void TestCommandLine::commands_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<Action>("action");
-    // "field=value" pairs the parsed line must hold.
-    QTest::addColumn<QStringList>("fields");
-
-    QTest::newRow("nothing: window") << QStringList{} << Action::Window << QStringList{};
-    QTest::newRow("window with addresses")
-        << QStringList{u"--site"_s, u"localhost:8000"_s, u"--conversion-host=localhost:8001"_s}
-        << Action::Window << QStringList{u"site=localhost:8000"_s, u"conversion=localhost:8001"_s};
+    QTest::addColumn<QStringList>("fields"); // "field=value" pairs the parsed line must hold
+    const auto row = [](const char *name, const QString &args, Action action,
+                        const QString &fields) {
+        QTest::newRow(name) << list(args) << action << fields.split(u';', Qt::SkipEmptyParts);
+    };
+    row("nothing: window", {}, Action::Window, {});
+    row("window with addresses", u"--site|localhost:8000|--conversion-host=localhost:8001"_s,
+        Action::Window, u"site=localhost:8000;conversion=localhost:8001"_s);
     // A file opens the window with it, as an absolute path; this test
     // program is a file at hand, named relative to the working folder too.
     const QString program = QCoreApplication::applicationFilePath();
-    const QString relative = QDir::current().relativeFilePath(program);
-    QTest::newRow("window with a file")
-        << QStringList{relative, u"--site=localhost:8000"_s} << Action::Window
-        << QStringList{u"file="_s + program, u"site=localhost:8000"_s};
-    QTest::newRow("window with a file after --")
-        << QStringList{u"--"_s, program} << Action::Window << QStringList{u"file="_s + program};
-    QTest::newRow("help") << QStringList{u"--help"_s} << Action::Help << QStringList{};
-    QTest::newRow("version") << QStringList{u"--version"_s} << Action::Version << QStringList{};
-    QTest::newRow("upload, every option")
-        << QStringList{u"upload"_s,        u"v.mpg"_s,    u"--title"_s,    u"caf\u00e9"_s,
-                       u"--description"_s, u"Line one"_s, u"--category"_s, u"Music"_s,
-                       u"--tags"_s,        u"a b"_s,      u"--site"_s,     u"127.0.0.1:9"_s}
-        << Action::Upload
-        << QStringList{u"files=v.mpg"_s,
-                       u"title=caf\u00e9"_s,
-                       u"description=Line one"_s,
-                       u"category=Music"_s,
-                       u"tags=a b"_s,
-                       u"site=127.0.0.1:9"_s,
-                       u"conversion=127.0.0.1:9"_s,
-                       u"stall=60"_s,
-                       u"retries=0"_s,
-                       u"rate=0"_s,
-                       u"json=0"_s,
-                       u"quiet=0"_s};
-    QTest::newRow("upload, several files, unattended")
-        << QStringList{u"upload"_s,
-                       u"a.mp4"_s,
-                       u"b c.mp4"_s,
-                       u"--json"_s,
-                       u"-q"_s,
-                       u"--retry=3"_s,
-                       u"--limit-rate"_s,
-                       u"200k"_s,
-                       u"--stall-timeout"_s,
-                       u"0"_s,
-                       u"--metadata=m.json"_s,
-                       u"--site"_s,
-                       u"s.example:81"_s,
-                       u"--conversion-host"_s,
-                       u"c.example"_s}
-        << Action::Upload
-        << QStringList{
-               u"files=a.mp4|b c.mp4"_s, u"json=1"_s,  u"quiet=1"_s,         u"retries=3"_s,
-               u"rate=204800"_s,         u"stall=0"_s, u"metadata=m.json"_s, u"site=s.example:81"_s,
-               u"conversion=c.example"_s};
-    QTest::newRow("upload, options first, description file")
-        << QStringList{u"--description-file"_s, u"d.txt"_s,  u"--title=t"_s,   u"--category=19"_s,
-                       u"--tags=x"_s,           u"upload"_s, u"my video.avi"_s}
-        << Action::Upload
-        << QStringList{u"files=my video.avi"_s, u"descriptionFile=d.txt"_s, u"description="_s,
-                       u"category=19"_s};
-    QTest::newRow("upload, file after --")
-        << QStringList{u"upload"_s, u"--title=t"_s, u"--"_s, u"--odd name"_s} << Action::Upload
-        << QStringList{u"files=--odd name"_s};
-    QTest::newRow("account set, quiet, its own stall limit")
-        << QStringList{u"account"_s, u"set"_s, u" alice "_s, u"--stall-timeout=5"_s, u"--quiet"_s}
-        << Action::AccountSet << QStringList{u"user= alice "_s, u"stall=5"_s, u"quiet=1"_s};
-    QTest::newRow("account show: the build's addresses")
-        << QStringList{u"account"_s, u"show"_s} << Action::AccountShow
-        << QStringList{u"site="_s + QString::fromLatin1(defaultSiteAddress().authority),
-                       u"conversion="_s
-                           + QString::fromLatin1(defaultConversionAddress().authority)};
-    QTest::newRow("account forget")
-        << QStringList{u"account"_s, u"forget"_s} << Action::AccountForget << QStringList{};
-    QTest::newRow("account show, other site")
-        << QStringList{u"account"_s, u"show"_s, u"--site=example.org"_s} << Action::AccountShow
-        << QStringList{u"site=example.org"_s};
+    row("window with a file", QDir::current().relativeFilePath(program) + u"|--site=localhost:8000"_s,
+        Action::Window, u"file="_s + program + u";site=localhost:8000"_s);
+    row("window with a file after --", u"--|"_s + program, Action::Window, u"file="_s + program);
+    row("help", u"--help"_s, Action::Help, {});
+    row("version", u"--version"_s, Action::Version, {});
+    row("upload, every option",
+        u"upload|v.mpg|--title|caf\u00e9|--description|Line one|--category|Music|--tags|a b|"
+        "--site|127.0.0.1:9"_s,
+        Action::Upload,
+        u"files=v.mpg;title=caf\u00e9;description=Line one;category=Music;tags=a b;"
+        "site=127.0.0.1:9;conversion=127.0.0.1:9;stall=60;retries=0;rate=0;json=0;quiet=0"_s);
+    row("upload, several files, unattended",
+        u"upload|a.mp4|b c.mp4|--json|-q|--retry=3|--limit-rate|200k|--stall-timeout|0|"
+        "--metadata=m.json|--site|s.example:81|--conversion-host|c.example"_s,
+        Action::Upload,
+        u"files=a.mp4|b c.mp4;json=1;quiet=1;retries=3;rate=204800;stall=0;metadata=m.json;"
+        "site=s.example:81;conversion=c.example"_s);
+    row("upload, options first, description file",
+        u"--description-file|d.txt|--title=t|--category=19|--tags=x|upload|my video.avi"_s,
+        Action::Upload, u"files=my video.avi;descriptionFile=d.txt;description=;category=19"_s);
+    row("upload, file after --", u"upload|--title=t|--|--odd name"_s, Action::Upload,
+        u"files=--odd name"_s);
+    row("account set, quiet, its own stall limit",
+        u"account|set| alice |--stall-timeout=5|--quiet"_s, Action::AccountSet,
+        u"user= alice ;stall=5;quiet=1"_s);
+    row("account show: the build's addresses", u"account|show"_s, Action::AccountShow,
+        u"site="_s + QString::fromLatin1(defaultSiteAddress().authority) + u";conversion="_s
+            + QString::fromLatin1(defaultConversionAddress().authority));
+    row("account forget", u"account|forget"_s, Action::AccountForget, {});
+    row("account show, other site", u"account|show|--site=example.org"_s, Action::AccountShow,
+        u"site=example.org"_s);
 }
 
 void TestCommandLine::commands()
@@ -184,53 +164,36 @@ void TestCommandLine::commands()
 void TestCommandLine::refused_data()
 {
     QTest::addColumn<QStringList>("args");
-    // A piece of the one-line message.
-    QTest::addColumn<QString>("says");
-
-    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << u"frobnicate"_s;
-    QTest::newRow("neither command nor file") << QStringList{u"download"_s} << u"download"_s;
-    QTest::newRow("a folder") << QStringList{QDir::tempPath()} << u"not a file"_s;
-    QTest::newRow("two files") << QStringList{QCoreApplication::applicationFilePath(),
-                                              QCoreApplication::applicationFilePath()}
-                               << u"one file"_s;
-    QTest::newRow("option without value") << QStringList{u"--site"_s} << u"site"_s;
-    // Site addresses: nothing, no host, zero, too big or signed port, a
-    // scheme, path or user part, a bare or unclosed IPv6 address.
-    const QString addresses = u"|:8000|localhost:0|localhost:65536|localhost:+80|ftp://localhost|"
-                              "https://|https://localhost/videos|localhost/videos|me@localhost|::1|"
-                              "[::1:8000"_s;
-    for (const QString &address : addresses.split(u'|'))
-        QTest::addRow("site '%s'", qPrintable(address))
-            << QStringList{u"--site="_s + address} << u"--site"_s;
-    QTest::newRow("conversion port too big")
-        << QStringList{u"--conversion-host"_s, u"localhost:65536"_s} << u"--conversion-host"_s;
-    QTest::newRow("option twice") << QStringList{u"--site=a"_s, u"--site=b"_s} << u"once"_s;
-    QTest::newRow("upload without file") << QStringList{u"upload"_s} << u"one or more files"_s;
+    QTest::addColumn<QString>("says"); // a piece of the one-line message
+    const auto row = [](const QString &args, const QString &says) {
+        QTest::addRow("%s", qPrintable(args)) << list(args) << says;
+    };
+    row(u"--frobnicate"_s, u"frobnicate"_s);
+    row(u"download"_s, u"download"_s); // neither command nor file
+    row(QDir::tempPath(), u"not a file"_s);
+    const QString program = QCoreApplication::applicationFilePath();
+    row(program + u'|' + program, u"one file"_s);
+    row(u"--site"_s, u"site"_s); // no value
+    // Which addresses are refused is the address parser's table.
+    row(u"--site=localhost:0"_s, u"--site"_s);
+    row(u"--conversion-host|localhost:65536"_s, u"--conversion-host"_s);
+    row(u"--site=a|--site=b"_s, u"once"_s);
+    row(u"upload"_s, u"one or more files"_s);
     // The options of unattended uploads: malformed values, and options
     // without the command they go with.
     for (const char *rate : {"", "k", "1.5M", "-1", "1T", "1 k", "9999999999"})
-        QTest::addRow("rate '%s'", rate)
-            << QStringList{u"upload"_s, u"f"_s, u"--limit-rate="_s + QString::fromLatin1(rate)}
-            << u"--limit-rate"_s;
-    QTest::newRow("retry not a number")
-        << QStringList{u"upload"_s, u"f"_s, u"--retry"_s, u"x"_s} << u"--retry"_s;
-    QTest::newRow("stall timeout negative")
-        << QStringList{u"upload"_s, u"f"_s, u"--stall-timeout=-1"_s} << u"--stall-timeout"_s;
-    QTest::newRow("--json without upload")
-        << QStringList{u"account"_s, u"show"_s, u"--json"_s} << u"upload command"_s;
-    QTest::newRow("--stall-timeout with account show")
-        << QStringList{u"account"_s, u"show"_s, u"--stall-timeout=1"_s} << u"account set"_s;
-    QTest::newRow("-q for the window") << QStringList{u"-q"_s} << u"goes with a command"_s;
-    QTest::newRow("socks proxy") << QStringList{u"--proxy=socks5://h:1080"_s} << u"http://"_s;
-    QTest::newRow("proxy without host") << QStringList{u"--proxy=http://:3128"_s} << u"--proxy"_s;
-    QTest::newRow("cacert without file") << QStringList{u"--cacert="_s} << u"--cacert"_s;
-    QTest::newRow("both descriptions")
-        << QStringList{u"upload"_s, u"f"_s, u"--description=a"_s, u"--description-file=b"_s}
-        << u"not both"_s;
-    QTest::newRow("upload options without upload")
-        << QStringList{u"--title"_s, u"t"_s} << u"upload command"_s;
-    QTest::newRow("account set without user")
-        << QStringList{u"account"_s, u"set"_s} << u"set USER"_s;
+        row(u"upload|f|--limit-rate="_s + QString::fromLatin1(rate), u"--limit-rate"_s);
+    row(u"upload|f|--retry|x"_s, u"--retry"_s);
+    row(u"upload|f|--stall-timeout=-1"_s, u"--stall-timeout"_s);
+    row(u"account|show|--json"_s, u"upload command"_s);
+    row(u"account|show|--stall-timeout=1"_s, u"account set"_s);
+    row(u"-q"_s, u"goes with a command"_s);
+    row(u"--proxy=socks5://h:1080"_s, u"http://"_s);
+    row(u"--proxy=http://:3128"_s, u"--proxy"_s);
+    row(u"--cacert="_s, u"--cacert"_s);
+    row(u"upload|f|--description=a|--description-file=b"_s, u"not both"_s);
+    row(u"--title|t"_s, u"upload command"_s);
+    row(u"account|set"_s, u"set USER"_s);
 }
 
 void TestCommandLine::refused()
@@ -268,36 +231,28 @@ void TestCommandLine::proxies_data()
     // through ("direct", or "error: ..." for settings refused).
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QStringList>("through");
-
-    const QStringList both{u"site.example 0"_s, u"site.example 1"_s};
-    QTest::newRow("nothing set") << QStringList{} << QString() << both
-                                 << QStringList{u"direct"_s, u"direct"_s};
-    QTest::newRow("each scheme its variable")
-        << QStringList{u"http_proxy=http://p1:3128"_s, u"https_proxy=p2:8080/"_s} << QString() << both
-        << QStringList{u"p1:3128"_s, u"p2:8080"_s};
-    QTest::newRow("upper case; lower case wins")
-        << QStringList{u"HTTP_PROXY=http://upper:1"_s, u"http_proxy=http://lower:2"_s,
-                       u"HTTPS_PROXY=http://[::1]:3"_s}
-        << QString() << both << QStringList{u"lower:2"_s, u"[::1]:3"_s};
-    QTest::newRow("no port: 1080") << QStringList{u"http_proxy=proxy.example"_s} << QString()
-                                   << QStringList{u"a 0"_s} << QStringList{u"proxy.example:1080"_s};
-    QTest::newRow("--proxy for both, over the variables")
-        << QStringList{u"http_proxy=http://p1:3128"_s} << u"http://u%40x:p%3Aw@cli:9"_s << both
-        << QStringList{u"cli:9"_s, u"cli:9"_s};
-    QTest::newRow("no_proxy: names, domains, addresses, ranges")
-        << QStringList{u"https_proxy=p:1"_s,
-                       u"NO_PROXY=localhost, .corp.example,example.org,[::1],10.0.0.0/8"_s}
-        << QString()
-        << QStringList{u"localhost 1"_s, u"LOCALHOST 1"_s, u"a.corp.example 1"_s,
-                       u"corp.example 1"_s, u"www.example.org 1"_s, u"badexample.org 1"_s,
-                       u"::1 1"_s, u"10.1.2.3 1"_s, u"11.1.2.3 1"_s}
-        << QStringList{u"direct"_s, u"direct"_s, u"direct"_s, u"direct"_s, u"direct"_s,
-                       u"p:1"_s,    u"direct"_s, u"direct"_s, u"p:1"_s};
-    QTest::newRow("no_proxy * applies to --proxy too")
-        << QStringList{u"no_proxy=*"_s} << u"cli:9"_s << both
-        << QStringList{u"direct"_s, u"direct"_s};
-    QTest::newRow("malformed variable") << QStringList{u"https_proxy=socks5://x:1"_s} << QString()
-                                        << both << QStringList{u"error: https_proxy"_s};
+    const auto row = [](const char *name, const QString &environment, const QString &option,
+                        const QString &asked, const QString &through) {
+        QTest::newRow(name) << list(environment) << option << list(asked) << list(through);
+    };
+    const QString both = u"site.example 0|site.example 1"_s;
+    row("nothing set", {}, {}, both, u"direct|direct"_s);
+    row("each scheme its variable", u"http_proxy=http://p1:3128|https_proxy=p2:8080/"_s, {}, both,
+        u"p1:3128|p2:8080"_s);
+    row("upper case; lower case wins",
+        u"HTTP_PROXY=http://upper:1|http_proxy=http://lower:2|HTTPS_PROXY=http://[::1]:3"_s, {},
+        both, u"lower:2|[::1]:3"_s);
+    row("no port: 1080", u"http_proxy=proxy.example"_s, {}, u"a 0"_s, u"proxy.example:1080"_s);
+    row("--proxy for both, over the variables", u"http_proxy=http://p1:3128"_s,
+        u"http://u%40x:p%3Aw@cli:9"_s, both, u"cli:9|cli:9"_s);
+    row("no_proxy: names, domains, addresses, ranges",
+        u"https_proxy=p:1|NO_PROXY=localhost, .corp.example,example.org,[::1],10.0.0.0/8"_s, {},
+        u"localhost 1|LOCALHOST 1|a.corp.example 1|corp.example 1|www.example.org 1|"
+        "badexample.org 1|::1 1|10.1.2.3 1|11.1.2.3 1"_s,
+        u"direct|direct|direct|direct|direct|p:1|direct|direct|p:1"_s);
+    row("no_proxy * applies to --proxy too", u"no_proxy=*"_s, u"cli:9"_s, both,
+        u"direct|direct"_s);
+    row("malformed variable", u"https_proxy=socks5://x:1"_s, {}, both, u"error: https_proxy"_s);
 }
 
 void TestCommandLine::proxies()
